@@ -130,6 +130,8 @@ void MediaTextTest::infoText_data()
                                              << "File: " + font + "song.ogg</font>Artist:  " + font + "The Band</font>";
     QTest::newRow("no title names the url, cut")
         << Meta{} << url << QString() << "Url: " + font + "http://127.0.0.1:1/media/a-rat...</font>";
+    QTest::newRow("no user name or password") << Meta{} << QUrl(QStringLiteral("http://alice:secret@127.0.0.1:1/a.ogg"))
+                                              << QString() << "Url: " + font + "http://127.0.0.1:1/a.ogg</font>";
     QTest::newRow("long title and artist are cut")
         << Meta{{"TITLE", long31}, {"ARTIST", long31}} << file << QString()
         << "Title: " + font + long31.left(30) + "...<br></font>Artist:  " + font + long31.left(30) + "...</font>";
