@@ -21,6 +21,8 @@ private slots:
     void timeText();
     void bufferText();
     void cutKeepsThirtyCharacters();
+    void titleKeepsAtMost256Characters_data();
+    void titleKeepsAtMost256Characters();
     void infoText_data();
     void infoText();
 
@@ -87,6 +89,36 @@ void MediaTextTest::cutKeepsThirtyCharacters()
     QCOMPARE(MediaText::cut(QString()), QString());
 }
 
+void MediaTextTest::titleKeepsAtMost256Characters_data()
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // outside the Basic Multilingual Plane
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("256 kept") << QString(256, 'a') << QString(256, 'a');
+    QTest::newRow("257 cut") << QString(257, 'a') << QString(255, 'a') + ellipsis;
+    QTest::newRow("17 MB cut") << QString(17 << 20, 'a') << QString(255, 'a') + ellipsis;
+    QTest::newRow("no half character") << QString(254, 'a') + clef + QString(10, 'b') << QString(254, 'a') + ellipsis;
+    QTest::newRow("empty") << QString() << QString();
+    // As a location: the text after its last "/", never a password.
+    QTest::newRow("location") << "http://127.0.0.1:1/media/copper-skies.ogg?x=1"
+                              << "copper-skies.ogg?x=1";
+    QTest::newRow("location without a path") << "http://alice:secret@127.0.0.1:1"
+                                             << "127.0.0.1:1";
+    QTest::newRow("location with a password") << "http://alice:secret@127.0.0.1:1/song.ogg"
+                                              << "song.ogg";
+}
+
+void MediaTextTest::titleKeepsAtMost256Characters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    if (text.startsWith(QLatin1String("http")))
+        QCOMPARE(MediaText::locationTitle(text), title);
+    else
+        QCOMPARE(MediaText::title(text), title);
+}
+
 void MediaTextTest::infoText_data()
 {
     using Meta = MetaData;
@@ -108,6 +140,8 @@ void MediaTextTest::infoText_data()
                                              << "File: " + font + "song.ogg</font>Artist:  " + font + "The Band</font>";
     QTest::newRow("no title names the url, cut")
         << Meta{} << url << QString() << "Url: " + font + "http://127.0.0.1:1/media/a-rat...</font>";
+    QTest::newRow("no user name or password") << Meta{} << QUrl(QStringLiteral("http://alice:secret@127.0.0.1:1/a.ogg"))
+                                              << QString() << "Url: " + font + "http://127.0.0.1:1/a.ogg</font>";
     QTest::newRow("long title and artist are cut")
         << Meta{{"TITLE", long31}, {"ARTIST", long31}} << file << QString()
         << "Title: " + font + long31.left(30) + "...<br></font>Artist:  " + font + long31.left(30) + "...</font>";
